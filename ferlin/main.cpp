@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fprintf(stderr, "usage: ferlin\n");
+  return 2;
+}

@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fprintf(stderr, "usage: obrinctl\n");
+  return 2;
+}

@@ -1,0 +1,13 @@
+// Repository databases: "<dbpath>/sync/<repo>.db", loaded into SYNC.
+#pragma once
+#include <optional>
+#include <string>
+#include "config/conf.h"
+#include "pkgdb/pkg.h"
+
+extern std::optional<pkg_list> SYNC;
+
+void sync_load_all();
+// Appends the database's packages to SYNC: tar walk result, -1 if unopenable.
+int syncdb_load(const std::string& path, const repo& r);
+pkg* sync_find(std::string_view name);

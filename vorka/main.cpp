@@ -1,0 +1,3 @@
+#include "vorka/ops.h"
+
+int main() { return op_query(); }
