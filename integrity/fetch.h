@@ -12,6 +12,10 @@
 // Prints nothing.
 int fetch_url(const std::string& url, const std::string& target);
 
+// The transfer alone: url into the file part (replaced), without a rename.
+// 0 when part holds the download; on failure part is removed and -1 given.
+int fetch_part(const std::string& url, const std::string& part);
+
 // Downloads every package's file into CF.primary_cache, CF.paralleldownloads
 // at a time, checking digest and signature as the repository asks, and sets
 // each package's file_path. 0 when every file is in the cache, -1 otherwise.
