@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "core/strlist.h"
 #include "resolve/txn.h"
@@ -29,6 +30,8 @@ struct hook {
 extern std::optional<std::vector<hook>> HOOKS;
 
 int hooks_load(const sv& dirs);
+// Parses one hook file's text; nullopt when the hook is not valid.
+std::optional<hook> hook_parse(std::string_view text, const std::string& name);
 void hooks_free();
 // Runs the hooks of one phase: 0, or -1 when an AbortOnFail hook failed.
 int hooks_run(int phase, const txn& t, const std::string& root);
