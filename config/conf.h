@@ -80,6 +80,10 @@ void conf_include(repo* r, const std::string& path, int depth);
 void pm_add_list(sv& list, const std::string& text);
 void sig_word(const std::string& word, int& db, int& pkg, bool& db_mark, bool& pkg_mark);
 repo repo_new(const std::string& name);
+// Applies sig_word to each word of value, markers starting clear.
+void sig_words(const std::string& value, int& db, int& pkg);
+// The machine name from uname: 0, or -1 (out unchanged).
+int machine_name(std::string& out);
 // Fills the defaults that neither the command line nor the file gave.
 void conf_paths();
 // Resets CF to its cleared state (tests and main).
