@@ -44,6 +44,9 @@ enum tar_end {
 int tar_stream(FILE* fp, const tar_cb& cb, tar_end* end = nullptr);
 // Reads exactly n bytes of the current member: n, or -1 when data ends.
 long tar_read(FILE* fp, void* buf, size_t n);
+// Appends a whole member of size bytes to out, growing it only as data
+// arrives: 0, or -1 when the data ends first.
+int tar_read_all(FILE* fp, int64_t size, std::string& out);
 // Discards n bytes (quietly stops at end of data).
 void tar_skip(FILE* fp, int64_t n);
 int tar_mkdir(const std::string& path, mode_t mode);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include "pkgdb/pkg.h"
 
 // Installed packages; nullopt until loaded.
@@ -19,4 +20,6 @@ pkg* localdb_write(std::unique_ptr<pkg> p);
 // Deletes p's directory and takes it out of LOCAL; returns the record,
 // which the caller now owns.
 std::unique_ptr<pkg> localdb_remove(pkg* p);
+// The desc file of an installed entry, with the given install time.
+std::string local_desc_text(const pkg& p, int64_t installdate);
 void sv_write_file(const std::string& dir, const std::string& name, const sv& list);

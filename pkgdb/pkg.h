@@ -38,8 +38,14 @@ using pkg_list = std::vector<std::unique_ptr<pkg>>;
 using pkg_refs = std::vector<pkg*>;
 
 std::unique_ptr<pkg> pkg_new();
+// Base-10 numbers with the C conversion rules (leading blanks and a sign
+// accepted, stops at the first non-digit, no digits give 0).
+uint64_t text_u64(std::string_view s);
+int64_t text_i64(std::string_view s);
 // Merges an entry-file text into p; never fails.
 void desc_parse(pkg& p, std::string_view text);
+// Appends one entry-file section: "%KEY%\n" value "\n\n".
+void desc_section(std::string& out, std::string_view key, std::string_view value);
 // Calls fn(line) for each non-empty line of text.
 template <class F>
 void for_each_line(std::string_view text, F&& fn) {

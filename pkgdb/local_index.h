@@ -1,0 +1,10 @@
+// Shared between the local database's reader and writer.
+#pragma once
+#include <utility>
+#include <vector>
+#include "pkgdb/pkg_index.h"
+
+// Name index of LOCAL; reset it whenever LOCAL changes.
+pkg_index& local_index();
+// The per-list companion files, in the order they are written and read.
+const std::vector<std::pair<const char*, sv pkg::*>>& local_list_files();
