@@ -1,3 +1,7 @@
-#include "vorka/ops.h"
+#include "core/diag.h"
+#include "vorka/entry.h"
 
-int main() { return op_query(); }
+int main(int argc, char** argv) {
+  install_oom_handler();
+  return vorka_main(argc, argv);
+}
