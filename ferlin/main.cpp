@@ -1,6 +1,7 @@
-#include <cstdio>
+#include "core/diag.h"
+#include "ferlin/ferlin.h"
 
-int main() {
-  std::fprintf(stderr, "usage: ferlin\n");
-  return 2;
+int main(int argc, char** argv) {
+  install_oom_handler();
+  return ferlin_run(argc, argv);
 }
