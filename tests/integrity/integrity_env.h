@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -69,6 +72,26 @@ struct temp_dir {
   std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// A port on 127.0.0.1 that nothing listens on.
+inline int closed_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// The system's python3 when present (version-manager shims start slowly).
+inline std::string python() {
+  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
+
 // python3 http.server subclass on an ephemeral port; stopped and reaped by
 // the destructor. Its log holds one "<path> <status>" line per request.
 struct http_server {
@@ -80,7 +103,7 @@ struct http_server {
   explicit http_server(const std::string& dir, int hold_limit = 0, int hold_total = 0) : root(dir) {
     std::string script = std::string(TEST_SOURCE_DIR) + "/integrity/http_server.py";
     std::string portfile = state / "port", log = state / "log";
-    std::vector<std::string> args = {"python3", script, dir, portfile, log};
+    std::vector<std::string> args = {python(), script, dir, portfile, log};
     if (hold_limit > 0) {
       args.push_back(std::to_string(hold_limit));
       args.push_back(std::to_string(hold_total));
@@ -107,18 +130,6 @@ struct http_server {
   }
   std::vector<std::string> log() const { return lines(slurp(state.path + "/log")); }
 };
-
-// A port on 127.0.0.1 that nothing listens on.
-inline int closed_port() {
-  FILE* p = popen(
-      "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); "
-      "print(s.getsockname()[1])'",
-      "r");
-  int port = 0;
-  if (p && fscanf(p, "%d", &port) != 1) port = 0;
-  if (p) pclose(p);
-  return port;
-}
 
 // A throwaway signing key in its own GNUPGHOME; keyring holds its public key.
 struct signer {
