@@ -69,9 +69,17 @@ std::unique_ptr<pkg> make_pkg(const sv& words, size_t at) {
   auto p = pkg_new();
   p->name = words.at(at);
   p->version = words.at(at + 1);
+  // A word without "=" continues the value before it: "optdepends=t: for x".
+  sv fields;
   for (size_t i = at + 2; i < words.size(); i++) {
-    size_t eq = words[i].find('=');
-    set_field(*p, words[i].substr(0, eq), eq == std::string::npos ? "" : words[i].substr(eq + 1));
+    if (words[i].find('=') == std::string::npos && !fields.empty())
+      fields.back() += " " + words[i];
+    else
+      fields.push_back(words[i]);
+  }
+  for (const std::string& f : fields) {
+    size_t eq = f.find('=');
+    set_field(*p, f.substr(0, eq), eq == std::string::npos ? "" : f.substr(eq + 1));
   }
   return p;
 }
