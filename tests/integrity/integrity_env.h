@@ -257,6 +257,14 @@ captured capture(F&& fn) {
   return c;
 }
 
+// The system's own diagnostics in err, without the verifiers' chatter.
+inline std::string diag_lines(const std::string& err) {
+  std::string out;
+  for (const std::string& l : lines(err))
+    if (l.starts_with("error: ") || l.starts_with("warning: ")) out += l + "\n";
+  return out;
+}
+
 inline std::string digest(const std::string& path) { return sha256_file(path).value_or(""); }
 
 }  // namespace itest
