@@ -1,5 +1,7 @@
 // obrinctl: control client of the obrin service manager.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,10 @@ int main(int argc, char** argv) {
   install_oom_handler();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = obrinctl_run(args);
-  if (std::fflush(stdout) != 0) return status == 0 ? 1 : status;
+  // Output that never arrived must not pass for success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    warnbi(std::string("cannot write output: ") + std::strerror(errno ? errno : EIO));
+    return status == 0 ? 1 : status;
+  }
   return status;
 }

@@ -119,6 +119,14 @@ if ! grep -q '^VORKA_SANITIZE:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; 
   exact "stdout when out of memory" '' "$T/.o"
 fi
 
+# output that cannot be written is a failure, never a silent success
+for args in "-V" "-s $SOCK list" "-s $SOCK ping"; do
+  # shellcheck disable=SC2086
+  "$OBRINCTL" $args >/dev/full 2>"$T/.e"
+  expect_eq "exit status of obrinctl $args >/dev/full" 1 "$?"
+  exact "stderr of obrinctl $args >/dev/full" $'obrin: cannot write output: No space left on device\n' "$T/.e"
+done
+
 # --- usage errors: status 2, no connection ---
 for c in start stop restart status describe is-started is-stopped enable disable; do
   case_run "$LOG" 2 '' "usage: obrinctl $c <service>"$'\n' - "${S[@]}" "$c"
