@@ -265,6 +265,15 @@ inline std::string diag_lines(const std::string& err) {
   return out;
 }
 
+// The system's own progress lines in out, without the fingerprints that
+// sqv prints for a good signature.
+inline std::string progress_lines(const std::string& out) {
+  std::string keep;
+  for (const std::string& l : lines(out))
+    if (l.starts_with(":: ") || l.starts_with(" ") || l.starts_with("downloading ")) keep += l + "\n";
+  return keep;
+}
+
 inline std::string digest(const std::string& path) { return sha256_file(path).value_or(""); }
 
 }  // namespace itest
