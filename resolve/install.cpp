@@ -29,18 +29,8 @@ resolve_ctx ctx_new(txn& t, int sysupgrade) {
   return c;
 }
 
-void index_add(key_map& map, std::string_view key, uint32_t pos) {
-  positions& list = map[key];
-  list.insert(std::lower_bound(list.begin(), list.end(), pos), pos);
-}
-
-void index_drop(key_map& map, std::string_view key, uint32_t pos) {
-  positions& list = map[key];
-  list.erase(std::remove(list.begin(), list.end(), pos), list.end());
-}
-
 void queue_keys(resolve_ctx& c, const pkg& p, uint32_t pos, bool add) {
-  auto apply = add ? index_add : index_drop;
+  auto apply = add ? key_insert : key_erase;
   apply(c.queued_ix.by_name, p.name, pos);
   for (const std::string& e : p.provides) apply(c.queued_ix.by_prov, dep_name(e), pos);
 }
@@ -177,7 +167,7 @@ positions conflicting_with(const pkg& p) {
   if (!ix) return local_named("");  // every position
   positions out = index_get(ix->by_conflict, p.name);
   for (const std::string& e : p.provides) {
-    const positions& more = index_get(ix->by_conflict, dep_name(e));
+    positions more = index_get(ix->by_conflict, dep_name(e));
     out.insert(out.end(), more.begin(), more.end());
   }
   std::sort(out.begin(), out.end());
@@ -240,7 +230,7 @@ int visit(resolve_ctx& c, pkg* p, int expl, int in_place, bool check_ignore) {
 int exchange(resolve_ctx& c, const std::string& spec, int expl, int* rc) {
   std::string_view name = dep_name(spec);
   if (name.empty()) return 0;
-  const positions& at = index_get(c.queued_ix.by_name, name);
+  positions at = index_get(c.queued_ix.by_name, name);
   if (at.empty()) return 0;
   uint32_t pos = at.front();
   pkg* q = c.t.to_install[pos];
@@ -261,7 +251,7 @@ pkg_refs group_members(std::string_view g) {
     if ((repo_usage(*s) & USAGE_INSTALL) && sv_has(s->groups, g) && names.insert(s->name).second)
       out.push_back(s);
   };
-  if (const list_index* ix = scope_sync_index()) {
+  if (const list_index* ix = scope_group_index()) {
     for (uint32_t i : index_get(ix->by_group, g)) consider((*SYNC)[i].get());
   } else {
     for (const auto& s : *SYNC) consider(s.get());

@@ -92,22 +92,18 @@ reverse_index index_reverse() {
   reverse_index ix;
   for (uint32_t i = 0; i < LOCAL->size(); i++) {
     const pkg& m = *(*LOCAL)[i];
-    for (const std::string& s : m.depends) {
-      positions& at = ix.depends[dep_name(s)];
-      if (at.empty() || at.back() != i) at.push_back(i);
-    }
-    for (const std::string& s : m.optdepends) {
-      positions& at = ix.optdepends[dep_name(s)];
-      if (at.empty() || at.back() != i) at.push_back(i);
-    }
+    for (const std::string& s : m.depends) key_add(ix.depends, dep_name(s), i);
+    for (const std::string& s : m.optdepends) key_add(ix.optdepends, dep_name(s), i);
   }
+  key_sort(ix.depends);
+  key_sort(ix.optdepends);
   return ix;
 }
 
 positions dependents(const key_map& map, const pkg& p) {
   positions out = index_get(map, p.name);
   for (const std::string& e : p.provides) {
-    const positions& more = index_get(map, e);
+    positions more = index_get(map, e);
     out.insert(out.end(), more.begin(), more.end());
   }
   std::sort(out.begin(), out.end());
