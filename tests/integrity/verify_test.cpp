@@ -131,6 +131,7 @@ TEST_F(verify, gpgv_fallback_and_no_verifier) {
 
 // sqv's verdict is final: gpgv is not asked after sqv rejects a signature.
 TEST_F(verify, sqv_rejection_is_final) {
+  if (run("command -v sqv >/dev/null") != 0) GTEST_SKIP() << "sqv is not installed";
   limited_path tools({"sqv"});
   std::string marker = t / "gpgv-ran";
   put(tools.dir / "gpgv", "#!/bin/sh\ntouch " + sh_quote(marker) + "\nexit 0\n");
