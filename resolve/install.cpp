@@ -144,6 +144,22 @@ bool spared(const resolve_ctx& c, const pkg* p, const pkg* i) {
   return i == p->old_pkg || c.removing.count(i);
 }
 
+// Conflicts that packages queued before p declare against p. They were
+// checked before p was queued, so this is the only place their conflict
+// with p can be seen; without it both would be installed together.
+int queued_conflicts(const resolve_ctx& c, const pkg* p) {
+  for (const pkg* q : c.t.to_install) {
+    if (q == p) continue;
+    for (const std::string& expr : q->conflicts) {
+      if (!pkg_satisfies(expr, *p)) continue;
+      std::fprintf(stderr, "error: failed to prepare transaction (%s and %s are in conflict)\n",
+                   q->name.c_str(), p->name.c_str());
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // Conflicts that p declares, against queued and installed packages.
 int own_conflicts(resolve_ctx& c, pkg* p) {
   for (const std::string& expr : p->conflicts) {
@@ -158,7 +174,7 @@ int own_conflicts(resolve_ctx& c, pkg* p) {
       if (!ask_remove(c, *p, *i, i)) return -1;
     }
   }
-  return 0;
+  return queued_conflicts(c, p);
 }
 
 // Installed packages whose conflicts might name p, in LOCAL order.
