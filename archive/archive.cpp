@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,6 +58,7 @@ int start_decompressor(const char* prog, int fd, pid_t* pid) {
     int in = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     int out = fcntl(p[1], F_DUPFD_CLOEXEC, 3);
     if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+    signal(SIGPIPE, SIG_DFL);  // a closed reader ends it, whatever the parent ignores
     execvp(prog, const_cast<char* const*>(argv));
     _exit(127);
   }

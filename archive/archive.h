@@ -20,6 +20,9 @@ struct archive_stream {
 // failure (nothing printed).
 std::unique_ptr<archive_stream> archive_open(const std::string& path);
 // Closes the stream and waits for the decompressor: its exit status, 0 when
-// there was none, -1 when it died of a signal. Safe to call once; the
+// there was none, -1 when it died of a signal. A reader that stopped before
+// the end of the data (end-of-archive block, callback stop) makes the
+// decompressor die of SIGPIPE, so the status tells a damaged archive only
+// after a walk that ended without the end-of-archive block. Safe to call once; the
 // destructor then does nothing.
 int archive_close(archive_stream& a);

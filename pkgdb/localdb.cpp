@@ -65,6 +65,11 @@ const std::vector<std::pair<const char*, sv pkg::*>>& local_list_files() {
   return files;
 }
 
+bool local_name_ok(const pkg& p) {
+  auto plain = [](const std::string& s) { return !s.empty() && s.find('/') == std::string::npos; };
+  return plain(p.name) && plain(p.version) && p.name[0] != '.';
+}
+
 int localdb_load() {
   if (LOCAL) return 0;
   LOCAL.emplace();
@@ -91,7 +96,7 @@ pkg* local_find(std::string_view name) {
 std::string local_dir(const pkg& p) { return CF.dbpath + "/local/" + p.name + "-" + p.version; }
 
 std::unique_ptr<pkg> localdb_remove(pkg* p) {
-  rmrf(local_dir(*p));
+  if (local_name_ok(*p)) rmrf(local_dir(*p));
   if (!LOCAL) return nullptr;
   for (auto& slot : *LOCAL) {
     if (slot.get() != p) continue;

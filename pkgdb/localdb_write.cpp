@@ -74,7 +74,7 @@ pkg* install_record(std::unique_ptr<pkg> p, const std::string& final_dir) {
   for (auto& slot : *LOCAL) {
     if (slot->name != out->name) continue;
     std::string old_dir = local_dir(*slot);
-    if (old_dir != final_dir) rmrf(old_dir);
+    if (old_dir != final_dir && local_name_ok(*slot)) rmrf(old_dir);
     slot = std::move(p);
     return out;
   }
@@ -106,6 +106,7 @@ void sv_write_file(const std::string& dir, const std::string& name, const sv& li
 
 pkg* localdb_write(std::unique_ptr<pkg> p) {
   localdb_ensure();
+  if (!local_name_ok(*p)) return nullptr;  // names come from package files
   std::string final_dir = local_dir(*p);
   std::string tmp = xasprintf("%s/local/.%s-%s.tmp%d", CF.dbpath.c_str(), p->name.c_str(),
                               p->version.c_str(), static_cast<int>(getpid()));

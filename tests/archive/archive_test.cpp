@@ -1,4 +1,5 @@
 // Opening plain and compressed archives through the decompressor pipe.
+#include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,18 @@ TEST_F(Archive, MissingDecompressor) {
   EXPECT_TRUE(r.items.empty());
   EXPECT_EQ(r.end, TAR_END_EOF);
   EXPECT_EQ(archive_close(*a), 127);
+}
+
+TEST_F(Archive, EarlyStopEndsTheDecompressor) {
+  // Even when the caller ignores SIGPIPE, closing early ends the child by
+  // that signal rather than by an error status that looks like damage.
+  std::string gz = compressed("gzip", ".gz");
+  auto old = signal(SIGPIPE, SIG_IGN);
+  auto a = archive_open(gz);
+  signal(SIGPIPE, old);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(tar_stream(a->fp, [](const tar_entry&, FILE*) { return 1; }), 1);
+  EXPECT_EQ(archive_close(*a), -1);
 }
 
 TEST_F(Archive, DestructorReapsTheChild) {

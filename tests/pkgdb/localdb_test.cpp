@@ -161,6 +161,16 @@ TEST_F(LocalDb, FailedWriteChangesNothing) {
   EXPECT_EQ(dirs(), (std::vector<std::string>{"foo-1-1"}));
 }
 
+TEST_F(LocalDb, NamesThatLeaveTheDatabaseAreRefused) {
+  localdb_load();
+  for (auto [name, version] : {std::pair{"../../escape", "1"}, {"foo", "1/../../x"}, {".hidden", "1"}, {"", "1"}}) {
+    EXPECT_EQ(localdb_write(record(name, version)), nullptr) << name << " " << version;
+  }
+  EXPECT_TRUE(LOCAL->empty());
+  EXPECT_TRUE(dirs().empty());
+  EXPECT_FALSE(exists(tmp / "escape-1"));
+}
+
 TEST_F(LocalDb, UnfinishedEntryIsNeverLoaded) {
   // What an interrupted write leaves: the hidden temporary directory
   // beside the still complete old entry.
