@@ -1,6 +1,7 @@
 #include "core/spawn.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ int wait_child(pid_t pid) {
 int spawn_wait(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;
   std::vector<char*> args = exec_argv(argv);
+  std::fflush(stdout);  // what we printed comes before what the child prints
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -43,6 +45,7 @@ int spawn_wait(const std::vector<std::string>& argv) {
 int spawn_chroot(const std::string& root, const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;
   std::vector<char*> args = exec_argv(argv);
+  std::fflush(stdout);  // what we printed comes before what the child prints
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
