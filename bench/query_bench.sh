@@ -56,11 +56,20 @@ s=$(now)
 for p in "${pkgs[@]}"; do "$FERLIN" -q "$W/each.db.tar.zst" "$p"; done
 e=$(now)
 each=$(echo "$e - $s" | bc -l)
-one=$(best3 sh -c 'rm -f "$0"; exec "$1" -q "$0" "${@:2}"' "$W/one.db.tar.zst" "$FERLIN" "${pkgs[@]}")
-bound_f=$(best3 sh -c 'cat "$@" | sha256sum' sh "${pkgs[@]}")
+one=$(best3 bash -c 'rm -f "$0"; exec "$1" -q "$0" "${@:2}"' "$W/one.db.tar.zst" "$FERLIN" "${pkgs[@]}")
+[ "$(zstd -dc "$W/one.db.tar.zst" | tar -tf - | wc -l)" = "$NPKG" ] || echo "warning: one-call database incomplete" >&2
+[ "$(zstd -dc "$W/each.db.tar.zst" | tar -tf - | wc -l)" = "$NPKG" ] || echo "warning: per-call database incomplete" >&2
+# Bound of one call on the full database: its two children alone (read the
+# old database, compress the new one).
+zstd -dc "$W/each.db.tar.zst" >"$W/each.tar"
+bound_call=$(best3 bash -c 'zstd -dc "$0" >/dev/null; zstd -q -c <"$1" >/dev/null' "$W/each.db.tar.zst" "$W/each.tar")
+last_call=$(best3 "$FERLIN" -q "$W/each.db.tar.zst" "${pkgs[0]}")
+bound_f=$(best3 bash -c 'cat "$@" | sha256sum; zstd -q -c <"$0"' "$W/each.tar" "${pkgs[@]}")
 printf '%-36s %8.3f s   (%.2f ms per call)\n' "one package per call, $NPKG calls" "$each" "$(echo "$each * 1000 / $NPKG" | bc -l)"
+report "one call on the full database" "$last_call" "$bound_call"
+echo "  (bound: zstd -dc of the database + zstd -q -c of its tar, $bound_call s)"
 report "all packages in one call" "$one" "$bound_f"
-echo "  (bound for ferlin: cat + sha256sum of all package files, $bound_f s)"
+echo "  (bound: cat + sha256sum of all package files + zstd of the result, $bound_f s)"
 
 echo "generating a local database of $NLOCAL packages x $NFILES files..."
 python3 - "$W/root" "$NLOCAL" "$NFILES" <<'PY'
@@ -90,7 +99,7 @@ PY
 LDB=$W/root/var/lib/vorka/local
 V() { "$VORKA" --root "$W/root" --config "$W/root/etc/vorka.conf" "$@"; }
 owned=()
-for i in $(seq 0 49); do owned+=("/usr/share/pkg$(printf %05d $((i * 37 % NLOCAL)))/f042"); done
+for i in $(seq 0 49); do owned+=("/usr/share/pkg$(printf %05d $((i * 37 % NLOCAL)))/f$(printf %03d $((NFILES > 43 ? 42 : NFILES - 2)))"); done
 cat "$LDB"/*/desc "$LDB"/*/files >/dev/null  # warm the page cache
 bound=$(best3 sh -c 'cat "$1"/*/desc "$1"/*/files' sh "$LDB")
 echo "vorka over $NLOCAL x $NFILES (bound: cat of all desc and files, $bound s):"
