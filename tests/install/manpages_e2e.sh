@@ -9,12 +9,12 @@ PAGES=(vorka.8 vorka.conf.5 vorka-hooks.5 ferlin.8 obrinctl.8)
 if command -v groff >/dev/null; then
   for page in "${PAGES[@]}"; do
     for dev in ps utf8; do
-      warn=$(groff -man -ww -z -T"$dev" "$M/$page" 2>&1)
+      warn=$(LC_ALL=C.UTF-8 groff -man -ww -z -T"$dev" "$M/$page" 2>&1)
       expect_eq "groff -T$dev warnings of $page" "" "$warn"
     done
     if command -v man >/dev/null; then
       for width in 80 60; do
-        warn=$(MANWIDTH=$width man --warnings -l "$M/$page" 2>&1 >/dev/null)
+        warn=$(LC_ALL=C.UTF-8 MANWIDTH=$width man --warnings -l "$M/$page" 2>&1 >/dev/null)
         expect_eq "man --warnings (width $width) of $page" "" "$warn"
       done
     fi
