@@ -20,10 +20,19 @@ show() {
   printf '[exit status %d]\n' "${PIPESTATUS[0]}"
 }
 
+# show_brief CMD...: like show, with only the first two lines of output.
+show_brief() {
+  printf '\n$ %s\n' "$*" | sed "s|$BUILD/||g"
+  "$@" </dev/null >"$W/.out" 2>&1
+  local rc=$?
+  head -n 2 "$W/.out"
+  printf '...\n[exit status %d]\n' "$rc"
+}
+
 log "the package manager"
 show "$VORKA" -V
 show "$VORKA" -h
-show "$VORKA"            # no operation: usage error, status 2
+show_brief "$VORKA"      # no arguments: the help text on stderr, status 2
 show "$VORKA" -q         # options but no operation
 
 log "an empty installation root with its own configuration"
