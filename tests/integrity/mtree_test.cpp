@@ -26,7 +26,7 @@ TEST(Mtree, Lookups) {
       {"usr/bin/tool", 1, "ab12"},     {"usr/bin/tool2", 1, "22"},
       {"usr/bin/too", 0, ""},          {"usr/bin/tabbed", 0, ""},
       {"etc/nodigest", 0, ""},         {"etc/trailing", 1, "ef size=3"},
-      {"with blank", 0, ""},           {"with\\040blank", 1, "dd"},
+      {"with blank", 1, "dd"},         {"with\\040blank", 0, ""},
       {"last", 1, "99"},               {"missing", 0, ""},
   };
   for (const auto& c : cases) {

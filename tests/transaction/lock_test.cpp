@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "pkg_maker.h"
 #include "transaction/lock.h"
@@ -11,19 +14,19 @@ namespace {
 // once it is released the lock is taken.
 TEST(Lock, HeldByAnotherProcess) {
   trans_env env;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   pid_t child = fork();
   if (child == 0) {
     int fd = open((CF.dbpath + "/vorka.lock").c_str(), O_RDWR | O_CREAT, 0644);
     flock(fd, LOCK_EX);
-    (void)!write(fds[1], "x", 1);
-    char c;
-    (void)!read(fds[0], &c, 1);  // until the parent lets go
+    (void)!write(ready[1], "x", 1);
+    pause();  // holds the lock until killed
     _exit(0);
   }
+  close(ready[1]);
   char c;
-  ASSERT_EQ(read(fds[0], &c, 1), 1);
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(db_lock(), -1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -31,8 +34,7 @@ TEST(Lock, HeldByAnotherProcess) {
   kill(child, SIGKILL);  // a dead holder leaves no lock behind
   waitpid(child, nullptr, 0);
   EXPECT_EQ(db_lock(), 0);
-  close(fds[0]);
-  close(fds[1]);
+  close(ready[0]);
 }
 
 }  // namespace
