@@ -19,7 +19,10 @@ int download_only(const txn& t) {
   pkg_refs fetch;
   for (pkg* p : t.to_install)
     if (!p->repo_name.empty()) fetch.push_back(p);
-  if (!fetch.empty() && fetch_jobs(fetch) != 0) return 1;
+  if (!fetch.empty() && fetch_jobs(fetch) != 0) {
+    std::fprintf(stderr, "error: failed to retrieve files\n");
+    return 1;
+  }
   std::printf(":: download complete: %s\n", CF.primary_cache.c_str());
   return 0;
 }

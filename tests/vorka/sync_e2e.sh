@@ -153,13 +153,16 @@ expect_eq "-Scc removals" "removing $CACHE/alpha-1.1-1-x86_64.pkg.tar.zst
 removing $CACHE/beta-2.0-1-x86_64.pkg.tar.zst" "$(printf '%s\n' "$OUT" | LC_ALL=C sort)"
 expect_eq "-Scc keeps" ".pkg.tar. foo.sig" "$(ls -A "$CACHE" | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
 
-# A repository reached through file://.
+# A repository reached through file://, with a cache directory that does
+# not exist yet: it is made.
 vorka_env "$T/froot"
 conf_repos "file://$T/srv" core
+sed -i "/^\[options\]/a CacheDir = $T/newcache/pkg" "$VROOT/etc/vorka.conf"
 expect_run 0 ":: Synchronizing package databases...
  file://$T/srv/core/core.db" V -Sy
 run V -S gamma --noconfirm
 expect_eq "file:// install" "0:gamma 1.0-1" "$RC:$(V -Q)"
+expect_eq "cache made" "gamma-1.0-1-x86_64.pkg.tar.zst" "$(ls "$T/newcache/pkg")"
 
 # Failures leave the installed system and its database as they were.
 vorka_env "$T/root"
@@ -168,7 +171,7 @@ cp "$VROOT/etc/vorka.conf" "$T/good.conf"
 # Unreachable mirror: warned, the databases on disk are kept and used.
 conf_repos "http://127.0.0.1:1" core extra
 sed -i "/^\[options\]/a CacheDir = $CACHE" "$VROOT/etc/vorka.conf"
-before=$(tree_sum "$VROOT" | grep -v '/sync')
+before=$(tree_sum "$VROOT" | grep -v '/sync\|/vorka.conf ')
 run V -Sy
 expect_eq "unreachable refresh" "0" "$RC"
 expect_eq "unreachable warnings" "warning: failed to fetch core.db
@@ -190,7 +193,17 @@ expect_run 0 "delta 3.0-1" V -Sl
 run V -S x --noconfirm
 expect_eq "entry without name" "1:error: target not found: x" "$RC:$ERR"
 rm -f "$SYNCD/core.db"
-expect_eq "system unchanged" "$before" "$(tree_sum "$VROOT" | grep -v '/sync')"
+# A cache directory that cannot be made: a clear error, nothing installed.
+cp "$T/sync.good/core.db" "$SYNCD/core.db"
+sed -i "s|^CacheDir = .*|CacheDir = $T/blocker/cache|" "$VROOT/etc/vorka.conf"
+sed -i "s|^Server = .*|Server = file://$T/srv/\$repo|" "$VROOT/etc/vorka.conf"
+echo file >"$T/blocker"
+for mode in -S -Sw; do
+  run V $mode gamma --noconfirm
+  expect_eq "$mode, cache not creatable" "1:error: failed to retrieve files" "$RC:$(printf '%s\n' "$ERR" | tail -n1)"
+done
+rm -f "$SYNCD/core.db"
+expect_eq "system unchanged" "$before" "$(tree_sum "$VROOT" | grep -v '/sync\|/vorka.conf ')"
 
 # The database lock: changing runs wait for nobody and fail, questions run.
 cp "$T/sync.good/core.db" "$SYNCD/core.db"
