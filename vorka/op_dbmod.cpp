@@ -10,14 +10,15 @@
 #include "core/files.h"
 #include "pkgdb/localdb.h"
 #include "transaction/lock.h"
+#include "vorka/dbmod.h"
 #include "vorka/ops.h"
 
 namespace {
 
 bool is_header(std::string_view line) { return line.front() == '%' && line.back() == '%'; }
 
-// The desc text with blank lines dropped and the REASON section replaced
-// in place (or appended when there is none).
+}  // namespace
+
 std::string reason_rewrite(std::string_view desc, int reason) {
   std::string out, section = xasprintf("%%REASON%%\n%d\n\n", reason);
   bool in_reason = false, written = false;
@@ -36,6 +37,8 @@ std::string reason_rewrite(std::string_view desc, int reason) {
   if (!written) out += section;
   return out;
 }
+
+namespace {
 
 // Writes text to path (created or truncated, never through a link): 0 or -1.
 int write_new(const std::string& path, const std::string& text) {
