@@ -67,4 +67,11 @@ echo garbage >"$SYNCD/core.files"
 run V -F usr/bin/ls
 expect_eq "garbage files database" "0:usr/bin/ls is owned by busybox 1.36-1" "$RC:$OUT"
 
+# -Fy changes the databases and takes the lock; -F alone does not.
+lock_hold
+run V -Fy usr/bin/sh
+expect_eq "-Fy while locked" "1::error: database is locked by another vorka process" "$RC:$OUT:$ERR"
+expect_run 0 "usr/bin/sh is owned by busybox 1.36-1" V -F usr/bin/sh
+lock_release
+
 e2e_done

@@ -57,3 +57,20 @@ tree_sum() {
   (cd "$1" && find . -path ./var/lib/vorka/vorka.lock -prune -o -print0 | LC_ALL=C sort -z |
     xargs -0 -I{} sh -c 'if [ -f "{}" ]; then printf "%s %s\n" "{}" "$(sha256sum <"{}" | cut -c1-16)"; else echo "{}"; fi')
 }
+
+# lock_hold: another process holds the database lock of VROOT until
+# lock_release.
+lock_hold() {
+  local i
+  flock "$VROOT/var/lib/vorka/vorka.lock" sleep 60 &
+  LOCKER=$!
+  E2E_PIDS+=("$LOCKER")
+  for i in $(seq 1 50); do
+    flock -n "$VROOT/var/lib/vorka/vorka.lock" true || return 0
+    sleep 0.1
+  done
+}
+lock_release() {
+  kill "$LOCKER" 2>/dev/null
+  wait "$LOCKER" 2>/dev/null
+}

@@ -96,13 +96,7 @@ expect_run 127 "app>=2
 virt" V -T 'app>=2' virt app
 
 # Changing operations take the database lock; -T does not.
-flock "$VROOT/var/lib/vorka/vorka.lock" sleep 30 &
-LOCKER=$!
-E2E_PIDS+=("$LOCKER")
-for i in $(seq 1 50); do
-  flock -n "$VROOT/var/lib/vorka/vorka.lock" true || break
-  sleep 0.1
-done
+lock_hold
 before=$(tree_sum "$VROOT")
 for args in "-R app" "-D --asdeps app" "-U $base"; do
   # shellcheck disable=SC2086
@@ -111,7 +105,6 @@ for args in "-R app" "-D --asdeps app" "-U $base"; do
 done
 expect_run 0 "" V -T app
 expect_eq "nothing changed while locked" "$before" "$(tree_sum "$VROOT")"
-kill "$LOCKER" 2>/dev/null
-wait "$LOCKER" 2>/dev/null
+lock_release
 
 e2e_done

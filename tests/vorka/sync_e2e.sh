@@ -209,13 +209,7 @@ expect_eq "system unchanged" "$before" "$(tree_sum "$VROOT" | grep -v '/sync\|/v
 cp "$T/sync.good/core.db" "$SYNCD/core.db"
 cp "$T/good.conf" "$VROOT/etc/vorka.conf"
 before=$(tree_sum "$VROOT")
-flock "$VROOT/var/lib/vorka/vorka.lock" sleep 30 &
-LOCKER=$!
-E2E_PIDS+=("$LOCKER")
-for i in $(seq 1 50); do
-  flock -n "$VROOT/var/lib/vorka/vorka.lock" true || break
-  sleep 0.1
-done
+lock_hold
 for args in "-S gamma" "-Sy" "-Sc" "-Su"; do
   # shellcheck disable=SC2086
   run V $args --noconfirm
@@ -223,8 +217,7 @@ for args in "-S gamma" "-Sy" "-Sc" "-Su"; do
 done
 expect_run 0 "gamma" V -Ssq gamma
 expect_run 0 "$URL/core/gamma-1.0-1-x86_64.pkg.tar.zst" V -Sp gamma
-kill "$LOCKER" 2>/dev/null
-wait "$LOCKER" 2>/dev/null
+lock_release
 expect_eq "system unchanged after lock" "$before" "$(tree_sum "$VROOT")"
 
 e2e_done
