@@ -39,7 +39,15 @@ for bad in "$T/bad.pkg.tar.zst" "$T/missing.pkg.tar.zst" "$T/adir.pkg.tar.zst"; 
     expect_eq "-U $order" "1::error: '$bad': cannot read package" "$RC:$OUT:$ERR"
   done
 done
+# Two versions of one package in one command cannot both be installed.
+a2=$(pkg_quick "$P" a 2-1 "depend = b")
+run V -U "$a" "$b" "$a2" --noconfirm
+expect_eq "two versions" "1::error: a is given twice: versions 1-1 and 2-1" "$RC:$OUT:$ERR"
 expect_eq "nothing changed by bad files" "$before" "$(tree_sum "$VROOT")"
+# The same file twice (a glob and a name) counts once.
+run V -U "$b" "$a" "$b" --noconfirm
+expect_eq "same file twice" "0:b a" "$RC:$(installs)"
+V -R a b --noconfirm >/dev/null
 
 # A dependency cycle among the files, and a dependency reached through a
 # repository package: the file of the command is taken, not the
