@@ -12,6 +12,11 @@
 namespace {
 
 constexpr int include_depth_limit = 17;
+// Included files read for one Include line of the main file, nested ones
+// counted: a file that includes itself twice would otherwise be read 2^16
+// times (and k times, k^16).
+constexpr int include_file_limit = 256;
+int include_files_read = 0;
 
 // Reads lines of at most 4095 bytes (longer ones come in pieces), stripped;
 // empty lines and comment lines are skipped. A read error ends the file.
@@ -148,6 +153,11 @@ struct main_reader {
 void conf_include(repo* r, const std::string& path, int depth) {
   if (depth >= include_depth_limit) {
     warnx("include depth limit: %s", path.c_str());
+    return;
+  }
+  if (depth == 1) include_files_read = 0;
+  if (++include_files_read > include_file_limit) {
+    if (include_files_read == include_file_limit + 1) warnx("include limit reached: %s", path.c_str());
     return;
   }
   std::string full = !path.empty() && path[0] == '/' ? path : conf_dir + "/" + path;

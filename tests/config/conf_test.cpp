@@ -208,6 +208,22 @@ TEST_F(ConfLoad, IncludeOfItselfStops) {
   EXPECT_EQ(CF.repos[0].servers.size(), 16u);
 }
 
+// Each file including itself twice: the depth limit alone would let the
+// reads double at every level.
+TEST_F(ConfLoad, IncludeTreeIsBounded) {
+  write("twice", "Server = s\nInclude = twice\nInclude = twice\n");
+  std::string err = load("[core]\nInclude = twice\n");
+  ASSERT_EQ(CF.repos.size(), 1u);
+  EXPECT_EQ(CF.repos[0].servers.size(), 256u);
+  std::string limit = "warning: include limit reached: twice\n";
+  EXPECT_NE(err.find(limit), std::string::npos);
+  EXPECT_EQ(err.find(limit), err.rfind(limit));
+  // The main file including itself twice (found by fuzzing): each of its
+  // Include lines gets its own allowance.
+  err = load("[options]\nInclude = vorka.conf\nInclude = vorka.conf\n");
+  EXPECT_NE(err.find("warning: include limit reached: vorka.conf\n"), std::string::npos);
+}
+
 TEST_F(ConfLoad, LongLinesComeInPieces) {
   std::string longval(5000, 'x');
   load("[core]\nServer = " + longval + "\nServer = next\n");
