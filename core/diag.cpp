@@ -61,9 +61,22 @@ std::string xasprintf(const char* fmt, ...) {
   return s;
 }
 
+namespace {
+bool scratch_made = false;  // this run created the scratch directory
+}
+
+std::string scratch_dir() { return CF.dbpath + "/tmp"; }
+
+int scratch_make() {
+  std::string dir = scratch_dir();
+  if (!exists(dir)) scratch_made = true;
+  return mkdirp(dir, 0755);
+}
+
 void trans_cleanup() {
   if (CF.dbpath.empty()) return;
-  rmrf(CF.dbpath + "/tmp");
+  if (!scratch_made && !is_dir(CF.dbpath + "/local")) return;
+  rmrf(scratch_dir());
 }
 
 void install_oom_handler() { std::set_new_handler(out_of_memory); }

@@ -71,8 +71,8 @@ void run_scriptlet(const pkg& p, const std::string& fn, const std::string& versi
   run_mode mode = root == "/" ? MODE_DIRECT : geteuid() == 0 ? MODE_CHROOT : MODE_ROOTDIR;
   if (p.install.empty()) return;
 
-  std::string tmp = CF.dbpath + "/tmp";
-  mkdirp(tmp, 0755);
+  std::string tmp = scratch_dir();
+  scratch_make();
   unique_fd root_tmp;
   if (mode != MODE_DIRECT) root_tmp = root_mkdirs(root, "tmp", 0755);
 
