@@ -19,7 +19,7 @@ void put_octal(unsigned char* field, size_t width, int64_t value) {
 }
 
 void put_text(unsigned char* field, size_t width, std::string_view s) {
-  std::memcpy(field, s.data(), std::min(width, s.size()));
+  if (!s.empty()) std::memcpy(field, s.data(), std::min(width, s.size()));
 }
 
 int write_all(FILE* fp, const void* data, size_t n) {
