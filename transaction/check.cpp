@@ -96,6 +96,7 @@ int load_contents(txn& t) {
 int pkg_read_contents(pkg& p) {
   std::unique_ptr<archive_stream> a = archive_open(p.file_path);
   if (!a) return -1;
+  widen_pipe(*a);
   std::unique_ptr<pkg> meta = pkg_new();
   sv files;
   tar_end end = TAR_END_EOF;

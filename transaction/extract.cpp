@@ -147,6 +147,21 @@ bool keep_existing(const pkg& p, const std::string& f) {
   return !p.old_pkg || !file_matches_mtree(p.old_pkg->mtree, f, f);
 }
 
+// The location of dest, its parent created when missing; reuses the
+// parent opened for the previous entry when it is the same directory.
+rfs_loc& locate_cached(extract_ctx& ctx, const std::string& dest) {
+  size_t cut = dest.rfind('/');
+  std::string parent = cut == std::string::npos ? "" : dest.substr(0, cut);
+  if (ctx.last && !parent.empty() && parent == ctx.last_parent) {
+    ctx.last.leaf = dest.substr(cut + 1);
+    return ctx.last;
+  }
+  if (!parent.empty()) rfs_mkdirp(parent, 0755);
+  ctx.last = rfs_locate(dest);
+  ctx.last_parent = ctx.last ? parent : "";
+  return ctx.last;
+}
+
 void skip_entry(const tar_entry& e, FILE* fp) {
   if (e.type == TAR_REG) tar_skip(fp, e.size);
 }
@@ -186,23 +201,25 @@ int extract_cb(const tar_entry& e, FILE* fp, extract_ctx& ctx) {
   }
   p.files.push_back(e.type == TAR_DIR ? path_slash(f) : f);
   if (sv_has(CF.noextract, f) || glob_hit(CF.noextract, f)) return skip_entry(e, fp), 0;
-  if (e.type == TAR_DIR) return extract_dir(e, f), 0;
+  if (e.type == TAR_DIR) {
+    ctx.last_parent.clear();
+    return extract_dir(e, f), 0;
+  }
 
   bool beside = path_protected(p, f) && rfs_exists(f) && keep_existing(p, f);
   std::string dest = beside ? f + ".vorkanew" : f;
   if (beside) std::printf("warning: %s installed as %s.vorkanew\n", f.c_str(), f.c_str());
-  size_t cut = dest.rfind('/');
-  if (cut != std::string::npos && cut > 0) rfs_mkdirp(dest.substr(0, cut), 0755);
-  rfs_loc at = rfs_locate(dest);
+  rfs_loc& at = locate_cached(ctx, dest);
   if (!at) {
     if (e.type == TAR_REG) warnx("cannot write %s", rootpath(dest).c_str());
     else if (e.type == TAR_SYMLINK) warnx("symlink %s failed", f.c_str());
     else if (e.type == TAR_HARDLINK) ctx.hardlinks.insert(ctx.hardlinks.end(), {f, e.linkname});
     return skip_entry(e, fp), 0;
   }
+  if (e.type == TAR_REG) return extract_file(e, fp, f, at, beside), 0;
   if (e.type == TAR_SYMLINK) extract_symlink(e, f, at);
-  else if (e.type == TAR_HARDLINK) extract_hardlink(e, f, at, ctx);
-  else extract_file(e, fp, f, at, beside);
+  else extract_hardlink(e, f, at, ctx);
+  ctx.last_parent.clear();
   return 0;
 }
 
@@ -217,6 +234,10 @@ void extract_hardlinks(extract_ctx& ctx) {
   ctx.hardlinks.clear();
 }
 
+void widen_pipe(archive_stream& a) {
+  if (a.pid > 0) fcntl(fileno(a.fp), F_SETPIPE_SZ, 1 << 20);  // fewer wake-ups per MiB
+}
+
 int archive_damaged(archive_stream& a, tar_end end) {
   static std::string buf(kChunk, '\0');
   while (std::fread(buf.data(), 1, buf.size(), a.fp) > 0) {
@@ -229,6 +250,7 @@ int archive_damaged(archive_stream& a, tar_end end) {
 int extract_pkg(pkg& p) {
   std::unique_ptr<archive_stream> a = archive_open(p.file_path);
   if (!a) return EXTRACT_CANNOT_OPEN;
+  widen_pipe(*a);
   p.files.clear();
   extract_ctx ctx;
   ctx.p = &p;

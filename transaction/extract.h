@@ -6,6 +6,7 @@
 #include "archive/tar.h"
 #include "core/strlist.h"
 #include "pkgdb/pkg.h"
+#include "transaction/rootfs.h"
 
 // Set when a library path was written or deleted; the driver then rebuilds
 // the library cache once at the end of the transaction.
@@ -16,6 +17,11 @@ extern int LD_NEEDED;
 struct extract_ctx {
   pkg* p = nullptr;
   sv hardlinks;
+  // The directory of the last file written, kept open for the next one
+  // in the same directory; forgotten whenever a link or directory entry
+  // may have changed the tree.
+  std::string last_parent;
+  rfs_loc last;
 };
 
 // How extract_pkg ended.
@@ -33,6 +39,8 @@ int path_protected(const pkg& p, const std::string& f);
 // 1 when the file rel on disk carries the digest that mtree records for f.
 int file_matches_mtree(const std::string& mtree, const std::string& f, std::string_view rel);
 
+// Gives a decompressor's pipe room for a large burst of data.
+void widen_pipe(archive_stream& a);
 // Reads the rest of the stream (the padding after the end-of-archive
 // block), so that a decompressor ends by itself rather than by a broken
 // pipe, then closes it: 1 when the walk or the decompressor shows the

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "config/conf.h"
@@ -9,6 +11,33 @@
 #include "core/sha256.h"
 
 namespace {
+
+// The root directory, opened once per root.
+int root_dir_fd() {
+  static std::string opened;
+  static unique_fd fd;
+  if (!fd || opened != CF.root) {
+    fd = unique_fd(open(CF.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    opened = CF.root;
+  }
+  return fd.fd;
+}
+
+// Opens rel from the root directory, every link resolved inside the root.
+unique_fd open_in_root(const std::string& rel, int flags, mode_t mode) {
+  if (CF.root == "/") return unique_fd(open(("/" + rel).c_str(), flags | O_CLOEXEC, mode));
+  int dirfd = root_dir_fd();
+  if (dirfd < 0) return unique_fd();
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags) | O_CLOEXEC;
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+  long fd;
+  do {
+    fd = syscall(SYS_openat2, dirfd, rel.c_str(), &how, sizeof how);
+  } while (fd < 0 && errno == EAGAIN);
+  return unique_fd(static_cast<int>(fd));
+}
 
 std::string_view trim_slashes(std::string_view rel) {
   while (!rel.empty() && rel.back() == '/') rel.remove_suffix(1);
@@ -28,7 +57,7 @@ rfs_loc rfs_locate(std::string_view rel) {
     errno = EINVAL;
     return loc;
   }
-  loc.dir = root_open(CF.root, parent, O_PATH | O_DIRECTORY);
+  loc.dir = open_in_root(parent, O_PATH | O_DIRECTORY, 0);
   return loc;
 }
 
@@ -51,12 +80,13 @@ int rfs_is_dir(std::string_view rel) {
 
 unique_fd rfs_open(std::string_view rel, int flags, mode_t mode) {
   std::string_view r = trim_slashes(rel);
-  return root_open(CF.root, r.empty() ? "." : std::string(r), flags, mode);
+  return open_in_root(r.empty() ? "." : std::string(r), flags, mode);
 }
 
 int rfs_mkdirp(std::string_view rel, mode_t mode) {
   std::string_view r = trim_slashes(rel);
   if (r.empty()) return 0;
+  if (open_in_root(std::string(r), O_PATH | O_DIRECTORY, 0)) return 0;  // already there
   return root_mkdirs(CF.root, std::string(r), mode) ? 0 : -1;
 }
 
