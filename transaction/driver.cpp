@@ -50,7 +50,7 @@ void run_ldconfig() {
 
 // Loads the hooks and runs the pre-transaction ones: 0 or -1.
 int begin(const txn& t) {
-  rmrf(CF.dbpath + "/tmp");
+  trans_cleanup();  // a scratch directory left by an earlier run
   hooks_load(CF.hookdir);
   if (hooks_run(HOOK_PRE, t, CF.root) != 0) {
     hooks_free();
