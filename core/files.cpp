@@ -109,3 +109,13 @@ std::string path_slash(std::string_view p) {
   if (s.empty() || s.back() != '/') s += '/';
   return s;
 }
+
+int fd_write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}

@@ -18,6 +18,9 @@ int rmrf(const std::string& path);
 int is_dir(const std::string& path);
 // 1 if path names anything (a dangling link exists).
 int exists(const std::string& path);
+// Writes all of data to the descriptor, retrying short and interrupted
+// writes: 0, or -1.
+int fd_write_all(int fd, std::string_view data);
 // Copies file contents (permissions not copied): 0 / -1.
 int cp_file(const std::string& src, const std::string& dst);
 // Places a root-relative path under CF.root; absolute paths unchanged.

@@ -8,6 +8,7 @@
 
 #include "core/diag.h"
 #include "core/fd.h"
+#include "core/files.h"
 #include "core/rootfd.h"
 #include "core/spawn.h"
 #include "core/strlist.h"
@@ -49,16 +50,6 @@ bool fires(const hook& h, int mask, const txn_lists& l) {
   return false;
 }
 
-bool write_all(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Where the list file lives: its directory (opened as seen inside the root),
 // its name there, and the path the hook's child opens.
 struct list_file {
@@ -80,7 +71,7 @@ bool write_list(list_file& lf, const std::string& root, const sv& paths) {
   if (!f) return false;
   std::string text;
   for (const std::string& p : paths) text += (root == "/" ? "" : "/") + p + "\n";
-  return write_all(f.fd, text);
+  return fd_write_all(f.fd, text) == 0;
 }
 
 // The child enters the root (chroot as root, else only its working

@@ -122,6 +122,11 @@ int install_one(pkg* p, owner_index& owners) {
     std::fprintf(stderr, "error: %s: package archive is damaged\n", p->name.c_str());
     return -1;
   }
+  if (r == EXTRACT_WRITE_FAILED) {
+    std::fprintf(stderr, "error: %s: could not write every file (is the disk full?)\n",
+                 p->name.c_str());
+    return -1;
+  }
   if (p->old_pkg) {
     owners_drop(owners, *p->old_pkg);
     remove_paths(*p->old_pkg, leftovers(*p->old_pkg, *p), owners);

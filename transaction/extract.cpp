@@ -100,15 +100,9 @@ unique_fd create_file(const rfs_loc& at, bool beside) {
   return fd;
 }
 
-void write_all(int fd, const char* buf, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, buf, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;  // write errors are not fatal to the walk
-    buf += w;
-    n -= static_cast<size_t>(w);
-  }
-}
+// Set when a member's data could not be written in full (a full disk): the
+// package must not then be recorded as installed.
+int write_failed = 0;
 
 void copy_data(const tar_entry& e, FILE* fp, int fd) {
   static std::string buf(kChunk, '\0');
@@ -119,7 +113,9 @@ void copy_data(const tar_entry& e, FILE* fp, int fd) {
       tar_skip(fp, left);
       return;
     }
-    write_all(fd, buf.data(), n);
+    // The walk goes on so the archive is consumed; the failure is reported
+    // for the whole package.
+    if (fd_write_all(fd, std::string_view(buf.data(), n)) != 0) write_failed = 1;
     left -= static_cast<int64_t>(n);
   }
 }
@@ -252,11 +248,13 @@ int extract_pkg(pkg& p) {
   if (!a) return EXTRACT_CANNOT_OPEN;
   widen_pipe(*a);
   p.files.clear();
+  write_failed = 0;
   extract_ctx ctx;
   ctx.p = &p;
   tar_end end = TAR_END_EOF;
   tar_stream(a->fp, [&](const tar_entry& e, FILE* fp) { return extract_cb(e, fp, ctx); }, &end);
   int damaged = archive_damaged(*a, end);
   extract_hardlinks(ctx);
-  return damaged ? EXTRACT_DAMAGED : EXTRACT_OK;
+  if (damaged) return EXTRACT_DAMAGED;
+  return write_failed ? EXTRACT_WRITE_FAILED : EXTRACT_OK;
 }

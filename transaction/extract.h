@@ -25,7 +25,7 @@ struct extract_ctx {
 };
 
 // How extract_pkg ended.
-enum { EXTRACT_OK = 0, EXTRACT_CANNOT_OPEN = -1, EXTRACT_DAMAGED = -2 };
+enum { EXTRACT_OK = 0, EXTRACT_CANNOT_OPEN = -1, EXTRACT_DAMAGED = -2, EXTRACT_WRITE_FAILED = -3 };
 
 // 1 for a member path that the package may not install: metadata and
 // "./" members are left to the caller (name_hidden).
@@ -55,5 +55,6 @@ int extract_cb(const tar_entry& e, FILE* fp, extract_ctx& ctx);
 void extract_hardlinks(extract_ctx& ctx);
 // Replaces p's files with what the archive at p.file_path puts on disk.
 // EXTRACT_DAMAGED when the data ends inside a member, a header is not a
-// tar header, or the decompressor fails (what was written stays).
+// tar header, or the decompressor fails (what was written stays);
+// EXTRACT_WRITE_FAILED when some file's data could not be written in full.
 int extract_pkg(pkg& p);

@@ -28,16 +28,6 @@ const char DISPATCH[] =
     "  post_remove) post_remove \"$2\";;\n"
     "esac\n";
 
-bool write_fd(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n <= 0) return false;
-    off += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies a file into dirfd/name, created afresh (a link or file planted at
 // that predictable name inside the root is removed, never followed).
 void copy_fresh(const std::string& src, int dirfd, const std::string& name, mode_t mode) {
@@ -45,7 +35,7 @@ void copy_fresh(const std::string& src, int dirfd, const std::string& name, mode
   if (!data) return;
   unique_fd out = create_fresh(dirfd, name, mode);
   if (!out) return;
-  write_fd(out.fd, *data);
+  fd_write_all(out.fd, *data);
   ::fchmod(out.fd, mode);
 }
 
