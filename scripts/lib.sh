@@ -6,8 +6,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # command:package pairs. Required ones first; the optional ones (fuzzing,
 # manual pages, the preferred signature verifier) may be unavailable.
 REQUIRED_DEPS=(cmake:cmake g++:g++ make:make zstd:zstd gzip:gzip wget:wget gpg:gnupg gpgv:gpgv
-  bsdtar:libarchive-tools python3:python3)
-OPTIONAL_DEPS=(sqv:sqv clang:clang groff:groff)
+  sqv:sqv bsdtar:libarchive-tools python3:python3 busybox:busybox-static)
+OPTIONAL_DEPS=(clang:clang groff:groff)
 
 log() { printf '==> %s\n' "$*"; }
 
@@ -36,6 +36,9 @@ ensure_deps() {
   mapfile -t required < <(missing_packages "${REQUIRED_DEPS[@]}")
   [ -f /usr/include/gtest/gtest.h ] || required+=(libgtest-dev)
   mapfile -t optional < <(missing_packages "${OPTIONAL_DEPS[@]}")
+  # libFuzzer's runtime comes apart from clang itself.
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+    optional+=(libclang-rt-dev)
   [ ${#required[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update -qq </dev/null || return 1
