@@ -93,21 +93,43 @@ int load_contents(txn& t) {
 
 }  // namespace
 
-int pkg_read_contents(pkg& p) {
-  std::unique_ptr<archive_stream> a = archive_open(p.file_path);
+namespace {
+
+// One walk over a package archive: its .PKGINFO record with scriptlet and
+// MTREE text, and its member paths. 0; -1 unopenable; -2 damaged.
+int walk_contents(const std::string& path, std::unique_ptr<pkg>& meta, sv& files) {
+  std::unique_ptr<archive_stream> a = archive_open(path);
   if (!a) return -1;
   widen_pipe(*a);
-  std::unique_ptr<pkg> meta = pkg_new();
-  sv files;
   tar_end end = TAR_END_EOF;
   tar_stream(a->fp, [&](const tar_entry& e, FILE* fp) { return contents_cb(e, fp, meta, files); },
              &end);
-  if (archive_damaged(*a, end)) return -2;
+  return archive_damaged(*a, end) ? -2 : 0;
+}
+
+}  // namespace
+
+int pkg_read_contents(pkg& p) {
+  std::unique_ptr<pkg> meta = pkg_new();
+  sv files;
+  if (int r = walk_contents(p.file_path, meta, files)) return r;
   if (p.files.empty()) p.files = std::move(files);
   if (p.install.empty()) p.install = std::move(meta->install);
   if (p.mtree.empty()) p.mtree = std::move(meta->mtree);
   if (p.backup.empty()) p.backup = std::move(meta->backup);
   return 0;
+}
+
+std::unique_ptr<pkg> pkg_load_contents(const std::string& path) {
+  std::unique_ptr<pkg> meta = pkg_new();
+  sv files;
+  int r = walk_contents(path, meta, files);
+  if (r == -1 || meta->name.empty() || meta->version.empty()) return nullptr;
+  meta->file_path = path;
+  // A damaged archive keeps an empty list: the conflict check reads it
+  // again and reports it before anything changes.
+  if (r == 0) meta->files = std::move(files);
+  return meta;
 }
 
 int trans_check_conflicts(txn& t) {

@@ -9,12 +9,12 @@
 #include "core/diag.h"
 #include "integrity/verify.h"
 #include "pkgdb/localdb.h"
-#include "pkgdb/pkgfile.h"
 #include "pkgdb/syncdb.h"
 #include "resolve/install.h"
 #include "resolve/order.h"
 #include "transaction/driver.h"
 #include "transaction/lock.h"
+#include "transaction/check.h"
 #include "vorka/ops.h"
 
 namespace {
@@ -42,7 +42,7 @@ std::optional<pkg_list> load_all(const sv& targets) {
   pkg_list files;
   std::unordered_map<std::string, const pkg*> seen;
   for (const std::string& path : targets) {
-    auto p = pkg_load_file(path, 0);
+    auto p = pkg_load_contents(path);
     if (!p) {
       std::fprintf(stderr, "error: '%s': cannot read package\n", path.c_str());
       return std::nullopt;
